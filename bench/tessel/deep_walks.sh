@@ -27,6 +27,11 @@
 #
 # Usage: deep_walks.sh WARDEX [SIZE...]   (default 125000 250000 500000 1000000)
 # DEEP_WALKS_SHAPES (a list of shape names) runs only those shapes.
+# DEEP_WALKS_OTHER=OTHER_WARDEX pairs every run with a run of that build on
+# the same input, in alternating order over DEEP_WALKS_ROUNDS rounds (1 by
+# default): the median processor time of each, their ratio (WARDEX over
+# OTHER) and whether the two printed the same output, instead of the
+# ratio per doubling.
 set -eu
 wardex=${1:?usage: deep_walks.sh WARDEX [SIZE...]}
 wardex=$(realpath "$wardex")
@@ -36,12 +41,39 @@ sizes=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# "cpu-seconds status" of a run of wardex on a script.
-run() { # script
+other=${DEEP_WALKS_OTHER:+$(realpath "$DEEP_WALKS_OTHER")}
+rounds=${DEEP_WALKS_ROUNDS:-1}
+
+# "cpu-seconds status" of a run of a build (wardex by default) on a script;
+# its output goes to the file (out by default).
+run() { # script [build [output]]
   local s
   TIMEFORMAT='%U %S'
-  s=$({ time "$wardex" -int -quiet <"$1" >"$work/out" 2>&1; echo "rc $?" >"$work/rc"; } 2>&1)
+  s=$({ time "${2:-$wardex}" -int -quiet <"$1" >"$work/${3:-out}" 2>&1; echo "rc $?" >"$work/rc"; } 2>&1)
   echo "$(echo "$s" | awk '{ print $1 + $2 }') $(awk '{ print $2 }' "$work/rc")"
+}
+median() { # numbers...
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# "other-median this-median status same|DIFF" over the rounds, the two
+# builds in alternating order.
+paired() { # script
+  local k t rc mine=() theirs=() same=same
+  for ((k = 0; k < rounds; ++k)); do
+    if ((k % 2 == 0)); then
+      read -r t rc < <(run "$1" "$other" other.out)
+      theirs+=("$t")
+      read -r t rc < <(run "$1" "$wardex" out)
+      mine+=("$t")
+    else
+      read -r t rc < <(run "$1" "$wardex" out)
+      mine+=("$t")
+      read -r t rc < <(run "$1" "$other" other.out)
+      theirs+=("$t")
+    fi
+    cmp -s "$work/out" "$work/other.out" || same=DIFF
+  done
+  echo "$(median "${theirs[@]}") $(median "${mine[@]}") $rc $same"
 }
 ratio() { # time size previous-time previous-size
   awk -v t="$1" -v p="$3" -v n="$2" -v m="$4" \
@@ -137,7 +169,11 @@ else:
 PY
 }
 
-printf '%-10s %10s %10s %6s %8s\n' shape size "cpu s" status ratio
+if [ -n "$other" ]; then
+  printf '%-10s %10s %10s %10s %6s %8s %6s\n' shape size "other s" "cpu s" status ratio output
+else
+  printf '%-10s %10s %10s %6s %8s\n' shape size "cpu s" status ratio
+fi
 cd "$work"
 shapes=(${DEEP_WALKS_SHAPES:-defines aiger negations nexts casts writes ltl_nexts set_literal unions case_arms xors
   bool_toints word_resizes wide_words})
@@ -146,6 +182,12 @@ for shape in "${shapes[@]}"; do
   prev_t=0
   for n in "${sizes[@]}"; do
     generate "$shape" "$n"
+    if [ -n "$other" ]; then
+      read -r o t rc same < <(paired s.cmd)
+      printf '%-10s %10d %10.2f %10.2f %6s %8s %6s\n' "$shape" "$n" "$o" "$t" "$rc" \
+        "$(awk -v t="$t" -v o="$o" 'BEGIN { if (o > 0) printf "%.2f", t / o; else print "-" }')" "$same"
+      continue
+    fi
     read -r t rc < <(run s.cmd)
     printf '%-10s %10d %10.2f %6s %8s\n' "$shape" "$n" "$t" "$rc" "$(ratio "$t" "$n" "$prev_t" "$prev_n")"
     prev_n=$n

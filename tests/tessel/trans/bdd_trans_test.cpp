@@ -447,6 +447,127 @@ TEST_F(BddTransTest, VerboseImagesLogTheirSizes) {
   ClusterList_destroy(l);
 }
 
+// An image over a long list is the chain of relational products in list
+// order, each quantifying its cluster's own cube, whatever the relations'
+// bands, the list's order, the cubes (a schedule or not) and the product's
+// shape: states spanning every level (cubes over all the variables), their
+// complements, wide disjunctions and parity chains, above, inside and below
+// the clusters' variables.
+TEST_F(BddTransTest, LongListsGiveTheChainOfProducts) {
+  constexpr int kWide = 40;
+  std::vector<bdd_ptr> wide;
+  for (int v = 0; v < kWide; ++v)
+    wide.push_back(keep(bdd_new_var_with_index(dd, v)));
+  std::mt19937 rng(20270102);
+  auto pick = [&](int from, int span, int count) {
+    std::vector<int> idx;
+    while (static_cast<int>(idx.size()) < count) {
+      const int v = (from + static_cast<int>(rng() % span)) % kWide;
+      if (std::find(idx.begin(), idx.end(), v) == idx.end()) idx.push_back(v);
+    }
+    return idx;
+  };
+  auto literal = [&](int v) { return rng() % 2 ? bdd_dup(wide[v]) : bdd_not(dd, wide[v]); };
+  // A disjunction of a few random cubes over the variables.
+  auto dnf = [&](const std::vector<int>& idx, int terms) {
+    bdd_ptr f = bdd_false(dd);
+    for (int t = 0; t < terms; ++t) {
+      bdd_ptr m = bdd_true(dd);
+      for (int v : idx) {
+        if (rng() % 3 == 0) continue;
+        bdd_ptr lit = literal(v);
+        bdd_and_accumulate(dd, &m, lit);
+        bdd_free(dd, lit);
+      }
+      bdd_or_accumulate(dd, &f, m);
+      bdd_free(dd, m);
+    }
+    return keep(f);
+  };
+  auto positive_cube = [&](const std::vector<int>& idx) {
+    std::vector<bdd_ptr> vs;
+    for (int v : idx)
+      vs.push_back(wide[v]);
+    return keep(bdd_cube_of_vars(dd, vs.data(), vs.size()));
+  };
+  std::vector<int> all(kWide);
+  for (int v = 0; v < kWide; ++v)
+    all[v] = v;
+
+  int checked = 0;
+  for (int round = 0; round < 40; ++round) {
+    const int length = 7 + static_cast<int>(rng() % 18);
+    const bool banded = round % 4 != 3; // else each relation anywhere
+    std::vector<bdd_ptr> rels;
+    for (int c = 0; c < length; ++c) {
+      const int from = banded ? c * kWide / length : static_cast<int>(rng() % kWide);
+      const int span = banded ? 4 : kWide;
+      rels.push_back(rng() % 10 == 0 ? keep(bdd_true(dd))
+                                     : dnf(pick(from, span, 2 + static_cast<int>(rng() % 3)), 3));
+    }
+    if (round % 3 == 1) std::reverse(rels.begin(), rels.end());
+    if (round % 5 == 2) std::shuffle(rels.begin(), rels.end(), rng);
+    ClusterList_ptr l = conjuncts(rels);
+    if (round % 2 == 0) {
+      // A schedule over even variables as states and multiples of 7 as inputs.
+      std::vector<int> q, i;
+      for (int v = 0; v < kWide; ++v)
+        (v % 7 == 0 ? i : q).push_back(v);
+      std::vector<int> even;
+      for (int v : q)
+        if (v % 2 == 0) even.push_back(v);
+      ClusterList_build_schedule(l, positive_cube(even), positive_cube(i));
+    } else {
+      // Any cubes, variables of later clusters included.
+      for (auto it = ClusterList_begin(l); !ClusterListIterator_is_end(it);
+           it = ClusterListIterator_next(it)) {
+        Cluster_ptr c = ClusterList_get_cluster(l, it);
+        const int n = static_cast<int>(rng() % 4);
+        Cluster_set_quantification_state_input(c, dd, positive_cube(pick(0, kWide, n)));
+        Cluster_set_quantification_state(c, dd, positive_cube(pick(0, kWide, n / 2)));
+      }
+    }
+    std::vector<bdd_ptr> products;
+    bdd_ptr state = dnf(all, 1);
+    while (bdd_size(dd, state) < kWide / 2)
+      state = dnf(all, 1);
+    products.push_back(state);
+    products.push_back(keep(bdd_not(dd, state)));
+    products.push_back(dnf(pick(0, kWide, 30), 6));
+    products.push_back(dnf(pick(0, kWide / 3, 8), 4));
+    products.push_back(dnf(pick(2 * kWide / 3, kWide / 3, 8), 4));
+    bdd_ptr parity = keep(bdd_true(dd));
+    for (int v : pick(0, kWide, 25))
+      parity = keep(bdd_xor(dd, parity, wide[v]));
+    products.push_back(parity);
+    products.push_back(keep(bdd_true(dd)));
+
+    for (bool state_input : {false, true}) {
+      for (std::size_t shape = 0; shape < products.size(); ++shape) {
+        bdd_ptr b = products[shape];
+        bdd_ptr chain = bdd_dup(b);
+        for (auto it = ClusterList_begin(l); !ClusterListIterator_is_end(it);
+             it = ClusterListIterator_next(it)) {
+          Cluster_ptr c = ClusterList_get_cluster(l, it);
+          bdd_ptr next = bdd_and_abstract(dd, chain, c->curr_cluster,
+                                          state_input ? c->ex_state : c->ex_state_input);
+          bdd_free(dd, chain);
+          chain = next;
+        }
+        bdd_ptr got = state_input ? ClusterList_get_image_state_input(l, b)
+                                  : ClusterList_get_image_state(l, b);
+        EXPECT_EQ(got, chain) << "round " << round << " length " << length << " product " << shape
+                              << " state-input " << state_input;
+        bdd_free(dd, got);
+        bdd_free(dd, chain);
+        ++checked;
+      }
+    }
+    ClusterList_destroy(l);
+  }
+  EXPECT_EQ(checked, 40 * 2 * 7);
+}
+
 TEST_F(BddTransTest, OptionsComeFromTheRegistry) {
   ASSERT_TRUE(OptsHandler_set_option_value(opts, "image_cluster_size", "250"));
   ASSERT_TRUE(OptsHandler_set_option_value(opts, "affinity", "0"));

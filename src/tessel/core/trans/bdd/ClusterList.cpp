@@ -2,6 +2,7 @@
 // synchronous product. The partition methods are in ClusterList_partition.cpp.
 #include "tessel/core/trans/bdd/ClusterList.h"
 
+#include "tessel/core/dd/dd.h"
 #include "tessel/core/wff/operators.h"
 #include "tessel/core/opt/opt.h"
 #include "tessel/core/utils/ErrorMgr.h"
@@ -9,8 +10,11 @@
 #include "tessel/core/utils/TesselEnvServices.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <initializer_list>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -40,11 +44,216 @@ bdd_ptr image_cube(const Cluster* c, bool state_input_image) {
   return state_input_image ? c->ex_state : c->ex_state_input;
 }
 
+// The chain of relational products in one pass down the diagram. The chain
+// step by step rebuilds, at every cluster, the whole product above the
+// cluster's variables: a product that spans many levels (a state of a deep
+// tableau against one cluster per band of its levels) costs the number of
+// clusters times its size. Here a node of the product above every variable
+// of the clusters still to come (their relations and cubes) is kept as it is
+// and only its two cofactors go on: (x ? f : g) . C = x ? f . C : g . C when
+// neither C nor its cube mentions x, and the results lie below x. A cofactor
+// that reaches the band of the next cluster takes that cluster's step with
+// the package's relational product and goes on with the clusters after it.
+// Each pair (node, clusters applied) is worked out once, so the product's
+// upper part is walked once instead of once per cluster. A node walked here
+// costs several steps of the package's recursion, so the walk stops when
+// few clusters are left (kWalkWhileLeft): the chain takes the rest. The
+// result is the chain's own (the same diagram, as diagrams are canonical).
+// The levels are read once: the caller runs it only while reordering is off.
+class OnePassImage {
+public:
+  // Fewer clusters left than this: the rest of the chain step by step.
+  static constexpr std::size_t kWalkWhileLeft = 8;
+
+  OnePassImage(const ClusterList* list, bool state_input_image)
+      : dd_(list->dd), mgr_(DDMgr_get_dd_manager(list->dd)), zero_(Cudd_Not(Cudd_ReadOne(mgr_))),
+        errors_(TesselEnv_errors(env_of(list->dd))) {
+    for (ClusterListCell* cell = list->first; cell != nullptr; cell = cell->next)
+      steps_.push_back({cell->cluster->curr_cluster, image_cube(cell->cluster, state_input_image)});
+    top_.assign(steps_.size() + 1, kBelowAll);
+    for (std::size_t k = steps_.size(); k-- > 0;)
+      top_[k] = std::min({top_[k + 1], level(steps_[k].rel), level(steps_[k].cube)});
+    // Among the last clusters nothing is walked: their tops count as above
+    // every level.
+    for (std::size_t k = steps_.size() - std::min(steps_.size(), kWalkWhileLeft - 1);
+         k < steps_.size(); ++k)
+      top_[k] = -1;
+  }
+  OnePassImage(const OnePassImage&) = delete;
+  OnePassImage& operator=(const OnePassImage&) = delete;
+  ~OnePassImage() {
+    for (DdNode* f : kept_)
+      Cudd_RecursiveDeref(mgr_, f);
+  }
+
+  // Whether the list is long enough for the walk to pay.
+  static bool pays(const ClusterList* list) {
+    std::size_t n = 0;
+    for (ClusterListCell* cell = list->first; cell != nullptr && n < kWalkWhileLeft;
+         cell = cell->next)
+      ++n;
+    return n == kWalkWhileLeft;
+  }
+
+  // The image of b, referenced.
+  bdd_ptr run(bdd_ptr b) {
+    DdNode* value = nullptr;
+    bool have = open(b, 0, value);
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      if (have) {
+        (f.state == 1 ? f.then_result : f.else_result) = value;
+        have = false;
+      }
+      if (f.state < 2) {
+        const bool then_side = f.state++ == 0;
+        DdNode* r = Cudd_Regular(f.at);
+        DdNode* child = Cudd_NotCond(then_side ? Cudd_T(r) : Cudd_E(r), r != f.at);
+        have = open(child, f.k, value); // may move the frames
+        continue;
+      }
+      value = f.then_result;
+      if (f.then_result != f.else_result) {
+        value = bdd_ite(dd_, Cudd_bddIthVar(mgr_, Cudd_Regular(f.at)->index), f.then_result,
+                        f.else_result);
+        kept_.push_back(value);
+      }
+      memo_.put(f.at, f.k, value);
+      if (f.from != f.at || f.from_k != f.k) memo_.put(f.from, f.from_k, value);
+      frames_.pop_back();
+      have = true;
+      if ((++walked_ & 1023) == 0) ErrorMgr_poll(errors_);
+    }
+    return bdd_dup(value);
+  }
+
+private:
+  static constexpr int kBelowAll = std::numeric_limits<int>::max();
+  struct Step {
+    bdd_ptr rel;  // the cluster's relation
+    bdd_ptr cube; // quantified right after it
+  };
+  // A node above every remaining cluster, waiting for its cofactors' images.
+  struct Frame {
+    DdNode* from; // the pair it was reached as, before clusters were applied
+    int from_k;
+    DdNode* at; // the node
+    int k;      // the clusters applied to it
+    int state;  // 0: nothing asked yet, 1: then cofactor asked, 2: both
+    DdNode* then_result;
+    DdNode* else_result;
+  };
+  // The images found, by (diagram, clusters applied): open addressing in
+  // one array, kept under half full.
+  class Memo {
+  public:
+    DdNode* find(DdNode* f, int k) const {
+      if (slots_.empty()) return nullptr;
+      for (std::size_t i = slot(f, k);; i = (i + 1) & mask_) {
+        const Slot& s = slots_[i];
+        if (s.f == nullptr) return nullptr;
+        if (s.f == f && s.k == k) return s.value;
+      }
+    }
+    void put(DdNode* f, int k, DdNode* value) {
+      if (2 * (used_ + 1) > slots_.size()) grow();
+      for (std::size_t i = slot(f, k);; i = (i + 1) & mask_) {
+        Slot& s = slots_[i];
+        if (s.f == nullptr) {
+          s = {f, k, value};
+          ++used_;
+          return;
+        }
+        if (s.f == f && s.k == k) {
+          s.value = value;
+          return;
+        }
+      }
+    }
+
+  private:
+    struct Slot {
+      DdNode* f;
+      int k;
+      DdNode* value;
+    };
+    std::size_t slot(DdNode* f, int k) const {
+      std::uint64_t h = reinterpret_cast<std::uintptr_t>(f) ^ (static_cast<std::uint64_t>(k) << 40);
+      h *= 0x9e3779b97f4a7c15ULL;
+      return static_cast<std::size_t>(h >> 20) & mask_;
+    }
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{nullptr, 0, nullptr});
+      mask_ = slots_.size() - 1;
+      used_ = 0;
+      for (const Slot& s : old)
+        if (s.f != nullptr) put(s.f, s.k, s.value);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
+  };
+
+  int level(DdNode* f) const {
+    return Cudd_IsConstant(f) ? kBelowAll : Cudd_ReadPerm(mgr_, Cudd_Regular(f)->index);
+  }
+
+  // The image of f after the first k clusters: found at once (value, true),
+  // or a frame opened for the node it comes to above every remaining
+  // cluster (false). Between two clusters only the last product is held, as
+  // in the chain.
+  bool open(DdNode* f, int k, DdNode*& value) {
+    DdNode* const from = f;
+    const int from_k = k;
+    const int n = static_cast<int>(steps_.size());
+    Held made{dd_, nullptr}; // f, when made here
+    for (;;) {
+      if (f == zero_ || k == n) break;
+      if (DdNode* found = memo_.find(f, k)) {
+        f = found;
+        k = n;
+        break;
+      }
+      if (level(f) < top_[k]) {
+        if (made.f != nullptr) kept_.push_back(made.release());
+        frames_.push_back({from, from_k, f, k, 0, nullptr, nullptr});
+        return false;
+      }
+      ErrorMgr_poll(errors_);
+      DdNode* next = bdd_and_abstract(dd_, f, steps_[k].rel, steps_[k].cube);
+      if (made.f != nullptr) Cudd_RecursiveDeref(mgr_, made.f);
+      made.f = f = next;
+      ++k;
+    }
+    // A product made here and then found in the memo is not the value.
+    if (made.f != nullptr && made.f == f) kept_.push_back(made.release());
+    if (f != from || k != from_k) memo_.put(from, from_k, f);
+    value = f;
+    return true;
+  }
+
+  DDMgr_ptr dd_;
+  DdManager* mgr_;
+  DdNode* zero_;
+  ErrorMgr_ptr errors_;
+  std::vector<Step> steps_;
+  std::vector<int> top_; // top_[k]: the highest level of steps k.. (see the constructor)
+  std::vector<Frame> frames_;
+  Memo memo_;
+  std::vector<DdNode*> kept_; // every diagram made here, referenced until the end
+  unsigned long walked_ = 0;
+};
+
 bdd_ptr image(const ClusterList* self, bdd_ptr b, bool state_input_image) {
   DDMgr_ptr dd = self->dd;
   TesselEnv_ptr env = env_of(dd);
   OptsHandler_ptr opts = TesselEnv_options(env);
   const bool log_sizes = opt_verbose_level_gt(opts, 5);
+  // The sizes of the intermediate products are the chain's; a reordering
+  // during the pass would move the levels it reads.
+  if (!log_sizes && OnePassImage::pays(self) && dd_reordering_status(dd, nullptr) == 0)
+    return OnePassImage(self, state_input_image).run(b);
   long max_trans = 0, max_cube = 0, max_product = 0;
 
   Held p{dd, bdd_dup(b)};

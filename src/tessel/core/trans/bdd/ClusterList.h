@@ -91,7 +91,10 @@ void ClusterList_build_schedule(ClusterList_ptr self, bdd_ptr q, bdd_ptr i);
 // ---- Images ---------------------------------------------------------------------------
 
 // The relational product of b with every relation, quantifying the clusters'
-// state-input cubes (state cubes for the _state_input forms).
+// state-input cubes (state cubes for the _state_input forms). Over a list of
+// eight clusters or more, while reordering is off and the sizes are not
+// logged, the nodes of b above all the clusters still to come are passed
+// once instead of once per cluster; the result is the same diagram.
 bdd_ptr ClusterList_get_image_state(const ClusterList* self, bdd_ptr b);
 bdd_ptr ClusterList_get_image_state_input(const ClusterList* self, bdd_ptr b);
 // The points with at least k distinct assignments of the quantified variables
