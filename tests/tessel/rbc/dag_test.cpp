@@ -322,8 +322,7 @@ TEST(Dag, CollectionSinceAPointFreesExactlyWhatNothingReaches) {
       for (Dag_Vertex* v : all)
         if (std::find(old_vertices.begin(), old_vertices.end(), v) == old_vertices.end())
           old_vertices.push_back(v);
-      const std::uint64_t since =
-          open_point ? Dag_ManagerOpenPoint(s.dag) : s.dag->stats_created;
+      const std::uint64_t since = open_point ? Dag_ManagerOpenPoint(s.dag) : s.dag->stats_created;
       grow(120, 1000);
       std::vector<Dag_Vertex*> fresh;
       for (Dag_Vertex* v : all)
@@ -367,8 +366,7 @@ TEST(Dag, CollectionSinceAPointFreesExactlyWhatNothingReaches) {
       std::vector<Content> dead_contents;
       for (Dag_Vertex* v : expected_dying)
         dead_contents.push_back({v->symbol, v->data, {v->outList, v->outList + v->outDim}});
-      ASSERT_EQ(Dag_CollectBegin(s.dag, since, roots.data(), roots.size()),
-                expected_dying.size());
+      ASSERT_EQ(Dag_CollectBegin(s.dag, since, roots.data(), roots.size()), expected_dying.size());
       for (Dag_Vertex* v : fresh) {
         const bool dies =
             std::find(expected_dying.begin(), expected_dying.end(), v) != expected_dying.end();
