@@ -14,9 +14,10 @@
 //   int max = Rbc_Convert2Cnf(m, f, 0, RBC_SHERIDAN_CONVERSION, &clauses, &vars, &lit);
 //   Rbc_ManagerFree(m);                           // every circuit goes with it
 //
-// Circuits are never freed one by one. Children of conjunctions and
-// equivalences stand in the order of their vertices' creation, so CNF
-// numbering and dumps repeat from run to run.
+// Circuits are never freed one by one: a collection frees what was made
+// since a point and is no longer reached (Rbc_ManagerCollectBegin).
+// Children of conjunctions and equivalences stand in the order of their
+// vertices' creation, so CNF numbering and dumps repeat from run to run.
 #pragma once
 
 #include "tessel/core/rbc/dag/dag.h"
