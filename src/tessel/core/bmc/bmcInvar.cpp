@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -419,9 +420,16 @@ int Bmc_een_sorensson_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_pt
   const std::string name =
       dumping ? std::string(dump_fname_template).substr(0, BMC_UTILS_MAX_FILENAME - 1) : "";
   be_ptr unique = Be_Truth(pb.mgr);
+  // On the way out every circuit made here is dead (a counterexample keeps
+  // values, not circuits), save what the encoder keeps. Not while an error
+  // unwinds: the tables may be between two steps of an operation.
   struct Points {
     BeEnc_ptr enc;
-    ~Points() { BeEnc_close_collection_points(enc); }
+    std::uint64_t start = BeEnc_open_collection_point(enc);
+    ~Points() {
+      if (std::uncaught_exceptions() == 0) BeEnc_collect_since(enc, start, {});
+      BeEnc_close_collection_points(enc);
+    }
   } points{pb.enc};
   for (int k = 0; k <= max_k; ++k) {
     ErrorMgr_poll(TesselEnv_errors(env));
