@@ -241,7 +241,6 @@ void Dag_Manager::release(Dag_Vertex* v) {
   v->symbol = -1;
   v->gcNext = freeRecords;
   freeRecords = v;
-  DAG_POISON(v);
 }
 
 Dag_Manager* Dag_ManagerAlloc() {
@@ -402,6 +401,7 @@ std::size_t Dag_CollectFinish(Dag_Manager* dag) {
   for (Dag_Vertex* v : dag->dying) {
     v->outDim = 0;
     dag->release(v);
+    DAG_POISON(v);
   }
   dag->stats_freed += freed;
   dag->dying.clear();

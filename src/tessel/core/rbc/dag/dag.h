@@ -199,9 +199,9 @@ void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux
 // they are. Between the two calls nothing may be made in the store.
 // Dag_CollectFinish frees the dying vertices (a surviving child left
 // without parents goes back on the collection list) and returns their
-// number. Under the address sanitizer a freed record is poisoned until the
-// pool hands it out again, so a handle kept past its collection fails at
-// its first use.
+// number. Under the address sanitizer a record it freed is poisoned until
+// the pool hands it out again, so a handle kept past its collection fails
+// at its first use.
 std::size_t Dag_CollectBegin(Dag_Manager* dag, std::uint64_t since, Dag_Vertex* const* roots,
                              std::size_t count);
 // Whether h's vertex was found dying by the collection under way.
