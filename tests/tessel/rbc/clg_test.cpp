@@ -55,6 +55,18 @@ TEST(ClauseGraph, DeepConjunctionIsEnumeratedIteratively) {
   Clg_Extract(m, up.env, g, CLG_DIMACS, collect, &got);
   EXPECT_EQ(got.size(), 200000u);
   EXPECT_EQ(got.back(), std::vector<int>{1});
+  // Trimmed, the manager keeps room for the bound only and builds and
+  // enumerates as before; under the bound it keeps what it has.
+  ClgManager_trim(m, 1000);
+  EXPECT_LE(m->blocks.size() * ClgManager::kBlock, 1000 + ClgManager::kBlock);
+  EXPECT_LE(m->buffer.capacity(), 1000u);
+  clause_graph again = Clg_Disj(m, Clg_Conj(m, Clg_Lit(m, 1), Clg_Lit(m, 2)), Clg_Lit(m, 3));
+  Clauses small;
+  Clg_Extract(m, up.env, again, CLG_NUSMV, collect, &small);
+  EXPECT_EQ(small, (Clauses{{3, 1}, {3, 2}}));
+  const std::size_t blocks = m->blocks.size();
+  ClgManager_trim(m, 1000);
+  EXPECT_EQ(m->blocks.size(), blocks);
   ClgManager_destroy(m);
 }
 

@@ -287,4 +287,135 @@ TEST(Dag, StatsPrintOneLinePerClusterAndTheSummary) {
   EXPECT_NE(text.find("Shared            0\n"), std::string::npos);
 }
 
+// Collection of what was made after a point: random old and new vertices,
+// random roots among the new ones and explicit marks; with the point's list
+// and with the table scan. The dying set must be exactly the new vertices
+// that neither a root nor a marked vertex reaches (a reference walk over a
+// copy of the edges), the survivors must keep their content and their
+// place in the table, the counts of every survivor must equal its parents
+// among the survivors plus its explicit marks, and a survivor without any
+// must be back on the collection list.
+TEST(Dag, CollectionSinceAPointFreesExactlyWhatNothingReaches) {
+  for (const bool open_point : {true, false}) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(std::string(open_point ? "listed" : "scanned") + " seed " +
+                   std::to_string(seed));
+      std::mt19937 rng(seed);
+      Store s;
+      std::vector<Dag_Vertex*> all;
+      for (int i = 0; i < 6; ++i)
+        all.push_back(s.leaf(i));
+      auto grow = [&](int n, int data_base) {
+        for (int i = 0; i < n; ++i) {
+          const unsigned kids = 1 + rng() % 3;
+          std::vector<Dag_Vertex*> k;
+          while (k.size() < kids) {
+            Dag_Vertex* c = all[rng() % all.size()];
+            if (rng() & 1) c = Dag_VertexNot(c);
+            if (std::find(k.begin(), k.end(), c) == k.end()) k.push_back(c);
+          }
+          all.push_back(s.node(data_base + static_cast<int>(rng() % 40), k));
+        }
+      };
+      grow(40, 0);
+      std::vector<Dag_Vertex*> old_vertices;
+      for (Dag_Vertex* v : all)
+        if (std::find(old_vertices.begin(), old_vertices.end(), v) == old_vertices.end())
+          old_vertices.push_back(v);
+      const std::uint64_t since = open_point ? Dag_ManagerOpenPoint(s.dag) : s.dag->stats_created;
+      grow(120, 1000);
+      std::vector<Dag_Vertex*> fresh;
+      for (Dag_Vertex* v : all)
+        if (v->serial > since && std::find(fresh.begin(), fresh.end(), v) == fresh.end())
+          fresh.push_back(v);
+      std::vector<Dag_Vertex*> roots;
+      std::vector<Dag_Vertex*> marked;
+      for (Dag_Vertex* v : fresh) {
+        if (rng() % 10 == 0) roots.push_back(rng() & 1 ? Dag_VertexNot(v) : v);
+        if (rng() % 25 == 0) {
+          Dag_VertexMark(v);
+          marked.push_back(v);
+        }
+      }
+      // The reference: reachability over the edges, from roots and marks.
+      std::vector<Dag_Vertex*> todo(roots);
+      todo.insert(todo.end(), marked.begin(), marked.end());
+      std::vector<Dag_Vertex*> kept;
+      while (!todo.empty()) {
+        Dag_Vertex* v = Dag_VertexGetRef(todo.back());
+        todo.pop_back();
+        if (v->serial <= since || std::find(kept.begin(), kept.end(), v) != kept.end()) continue;
+        kept.push_back(v);
+        for (unsigned i = 0; i < v->outDim; ++i)
+          todo.push_back(v->outList[i]);
+      }
+      std::vector<Dag_Vertex*> expected_dying;
+      for (Dag_Vertex* v : fresh)
+        if (std::find(kept.begin(), kept.end(), v) == kept.end()) expected_dying.push_back(v);
+      struct Content {
+        int symbol;
+        std::int64_t data;
+        std::vector<Dag_Vertex*> kids;
+      };
+      std::vector<std::pair<Dag_Vertex*, Content>> survivors;
+      for (Dag_Vertex* v : old_vertices)
+        survivors.push_back({v, {v->symbol, v->data, {v->outList, v->outList + v->outDim}}});
+      for (Dag_Vertex* v : kept)
+        survivors.push_back({v, {v->symbol, v->data, {v->outList, v->outList + v->outDim}}});
+
+      std::vector<Content> dead_contents;
+      for (Dag_Vertex* v : expected_dying)
+        dead_contents.push_back({v->symbol, v->data, {v->outList, v->outList + v->outDim}});
+      ASSERT_EQ(Dag_CollectBegin(s.dag, since, roots.data(), roots.size()), expected_dying.size());
+      for (Dag_Vertex* v : fresh) {
+        const bool dies =
+            std::find(expected_dying.begin(), expected_dying.end(), v) != expected_dying.end();
+        EXPECT_EQ(Dag_VertexIsDying(v), dies);
+      }
+      for (auto& [v, c] : survivors)
+        EXPECT_FALSE(Dag_VertexIsDying(v));
+      const std::size_t before = s.dag->vTable.size();
+      EXPECT_EQ(Dag_CollectFinish(s.dag), expected_dying.size());
+      EXPECT_EQ(s.dag->vTable.size(), before - expected_dying.size());
+
+      // The explicit marks of each survivor, then its counts.
+      for (auto& [v, c] : survivors) {
+        ASSERT_EQ(v->symbol, c.symbol);
+        ASSERT_EQ(v->data, c.data);
+        ASSERT_EQ(std::vector<Dag_Vertex*>(v->outList, v->outList + v->outDim), c.kids);
+        if (v->outDim > 0) {
+          EXPECT_EQ(s.node(static_cast<int>(c.data), c.kids), v); // still found by its content
+        }
+      }
+      for (auto& [v, c] : survivors) {
+        int parents = 0;
+        for (auto& [p, pc] : survivors)
+          for (Dag_Vertex* k : pc.kids)
+            parents += Dag_VertexGetRef(k) == v;
+        const auto explicit_marks = static_cast<int>(std::count(marked.begin(), marked.end(), v));
+        EXPECT_EQ(v->parents, parents);
+        EXPECT_EQ(v->mark, parents + explicit_marks);
+        if (v->mark == 0) {
+          EXPECT_TRUE(v->onGcList);
+        }
+      }
+      // A dying content whose children survive is made again as a new
+      // vertex, after every survivor.
+      for (const Content& c : dead_contents) {
+        bool kids_live = true;
+        for (Dag_Vertex* k : c.kids)
+          kids_live = kids_live && std::any_of(survivors.begin(), survivors.end(), [&](auto& sv) {
+                        return sv.first == Dag_VertexGetRef(k);
+                      });
+        if (!kids_live) continue;
+        const std::uint64_t newest = s.dag->stats_created;
+        Dag_Vertex* again = s.node(static_cast<int>(c.data), c.kids);
+        EXPECT_GT(again->serial, newest);
+        EXPECT_EQ(s.node(static_cast<int>(c.data), c.kids), again);
+        break;
+      }
+    }
+  }
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -419,8 +420,23 @@ int Bmc_een_sorensson_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_pt
   const std::string name =
       dumping ? std::string(dump_fname_template).substr(0, BMC_UTILS_MAX_FILENAME - 1) : "";
   be_ptr unique = Be_Truth(pb.mgr);
+  // On the way out every circuit made here is dead (a counterexample keeps
+  // values, not circuits), save what the encoder keeps. Not while an error
+  // unwinds: the tables may be between two steps of an operation.
+  struct Points {
+    BeEnc_ptr enc;
+    std::uint64_t start = BeEnc_open_collection_point(enc);
+    ~Points() {
+      if (std::uncaught_exceptions() == 0) BeEnc_collect_since(enc, start, {});
+      BeEnc_close_collection_points(enc);
+    }
+  } points{pb.enc};
   for (int k = 0; k <= max_k; ++k) {
     ErrorMgr_poll(TesselEnv_errors(env));
+    // The circuits of one bound's problems die once the solver has answered
+    // on them: only the path, which the next bound extends, the uniqueness
+    // constraint and what the encoder keeps are carried on.
+    const std::uint64_t bound_start = BeEnc_open_collection_point(pb.enc);
     log_at(env, 1, "\nBuilding the base for k=%d\n", k);
     be_ptr path = Bmc_Model_GetUnrolling(fsm, 0, k);
     be_ptr bad = Be_And(pb.mgr, P_before(pb, k), Be_Not(pb.mgr, pb.P(k)));
@@ -437,6 +453,7 @@ int Bmc_een_sorensson_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_pt
       SatSolver_destroy(solver);
       return 1;
     }
+    BeEnc_collect_since(pb.enc, bound_start, {path, bad, unique});
 
     log_at(env, 0, "\nBuilding the step for k=%d\n", k);
     // U grows by the new state k - 1 against the earlier ones.
@@ -458,6 +475,7 @@ int Bmc_een_sorensson_algorithm(TesselEnv_ptr env, BeFsm_ptr fsm, BoolSexpFsm_pt
       if (sat == 0) return 0;
       if (print_progress) say_progress(env, prop, std::to_string(k));
     }
+    BeEnc_collect_since(pb.enc, bound_start, {path, unique});
   }
   return 2;
 }

@@ -19,6 +19,7 @@
 
 #include "tessel/core/rbc/rbc.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -63,6 +64,14 @@ Be_Manager_ptr Be_RbcManager_Create(TesselEnv_ptr env, int capacity);
 void Be_RbcManager_Delete(Be_Manager_ptr self);
 void Be_RbcManager_Reserve(Be_Manager_ptr self, int size);
 void Be_RbcManager_Reset(Be_Manager_ptr self);
+// Frees the expressions made after `since` (a point Be_Manager_OpenPoint
+// gave) that no root reaches; the kept conversions and the
+// circuit manager's tables forget them first. Every expression made since
+// and still held must be among the roots or below one. The number freed.
+std::size_t Be_Manager_CollectSince(Be_Manager_ptr self, std::uint64_t since,
+                                    const std::vector<be_ptr>& roots);
+std::uint64_t Be_Manager_OpenPoint(Be_Manager_ptr self);
+void Be_Manager_ClosePoints(Be_Manager_ptr self);
 TesselEnv_ptr Be_Manager_GetEnvironment(Be_Manager_ptr self);
 void* Be_Manager_GetSpecManager(Be_Manager_ptr self);
 void* Be_Manager_GetData(Be_Manager_ptr self);

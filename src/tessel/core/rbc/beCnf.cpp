@@ -6,6 +6,7 @@
 #include "tessel/core/utils/Logger.h"
 #include "tessel/core/utils/TesselEnvServices.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +35,34 @@ std::uintptr_t kept_key(be_ptr key, bool inlined) {
 }
 
 } // namespace
+
+std::size_t Be_Manager_CollectSince(Be_Manager_ptr self, std::uint64_t since,
+                                    const std::vector<be_ptr>& roots) {
+  auto* rbcm = static_cast<Rbc_Manager_t*>(Be_Manager_GetSpecManager(self));
+  if (Rbc_ManagerCollectBegin(rbcm, since, roots) == 0) return 0;
+  if (self->kept_cnfs) {
+    BeKeptCnfs& kept = *self->kept_cnfs;
+    for (auto it = kept.by_key.begin(); it != kept.by_key.end();) {
+      auto* key = reinterpret_cast<be_ptr>(it->first >> 1);
+      if (Rbc_IsDying(key) || Rbc_IsDying(it->second->originalProblem)) {
+        kept.literals -= std::min(kept.literals, it->second->clauses.literals.size());
+        Be_Cnf_Delete(it->second);
+        it = kept.by_key.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  return Rbc_ManagerCollectFinish(rbcm);
+}
+
+std::uint64_t Be_Manager_OpenPoint(Be_Manager_ptr self) {
+  return Rbc_ManagerOpenPoint(static_cast<Rbc_Manager_t*>(Be_Manager_GetSpecManager(self)));
+}
+
+void Be_Manager_ClosePoints(Be_Manager_ptr self) {
+  Rbc_ManagerClosePoints(static_cast<Rbc_Manager_t*>(Be_Manager_GetSpecManager(self)));
+}
 
 Be_Cnf_ptr Be_Cnf_find_kept(Be_Manager_ptr self, be_ptr key, bool inlined) {
   if (!self->kept_cnfs) return nullptr;

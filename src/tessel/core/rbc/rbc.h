@@ -14,9 +14,10 @@
 //   int max = Rbc_Convert2Cnf(m, f, 0, RBC_SHERIDAN_CONVERSION, &clauses, &vars, &lit);
 //   Rbc_ManagerFree(m);                           // every circuit goes with it
 //
-// Circuits are never freed one by one. Children of conjunctions and
-// equivalences stand in the order of their vertices' creation, so CNF
-// numbering and dumps repeat from run to run.
+// Circuits are never freed one by one: a collection frees what was made
+// since a point and is no longer reached (Rbc_ManagerCollectBegin).
+// Children of conjunctions and equivalences stand in the order of their
+// vertices' creation, so CNF numbering and dumps repeat from run to run.
 #pragma once
 
 #include "tessel/core/rbc/dag/dag.h"
@@ -60,6 +61,22 @@ void Rbc_ManagerFree(Rbc_Manager_t* rbcm);
 // largest.
 void Rbc_ManagerReset(Rbc_Manager_t* rbcm);
 void Rbc_ManagerGC(Rbc_Manager_t* rbcm);
+// Collection of the circuits made after a point (see Dag_CollectBegin):
+// Rbc_ManagerOpenPoint marks the point (Rbc_ManagerClosePoints once no
+// collection follows); Rbc_ManagerCollectBegin finds
+// the vertices made since that no root reaches, and makes the manager's own
+// tables forget them (the inlining results that hold one, the inverse CNF
+// numbering); the caller then makes its own caches forget every vertex
+// Rbc_IsDying answers true for, and Rbc_ManagerCollectFinish frees them
+// (their number). Every handle made after the point and kept by anyone
+// must be among the roots or below one; nothing may be built between the
+// two calls. CNF numbers stay with the vertices that keep them.
+std::uint64_t Rbc_ManagerOpenPoint(Rbc_Manager_t* rbcm);
+void Rbc_ManagerClosePoints(Rbc_Manager_t* rbcm);
+std::size_t Rbc_ManagerCollectBegin(Rbc_Manager_t* rbcm, std::uint64_t since,
+                                    const std::vector<Rbc_t*>& roots);
+bool Rbc_IsDying(Rbc_t* f);
+std::size_t Rbc_ManagerCollectFinish(Rbc_Manager_t* rbcm);
 TesselEnv_ptr Rbc_ManagerGetEnvironment(Rbc_Manager_t* rbcm);
 void Rbc_pkg_init();
 void Rbc_pkg_quit();

@@ -415,11 +415,19 @@ int Rbc_Convert2CnfCompact(Rbc_Manager_t* rbcm, Rbc_t* f, int polarity, Rbc_Clau
     own = std::make_unique<RbcCnfScratch>();
     scratch = own.get();
   }
+  // The scratch of a large conversion is given back: kept, it would stay
+  // beside the solver the clauses go to, at the height of the memory use.
+  // The many small conversions of an incremental unrolling reuse theirs.
   struct Release {
     RbcCnfScratch* s;
     ~Release() {
-      s->records.clear();
-      ClgManager_clear(&s->clg);
+      constexpr std::size_t kKept = std::size_t(1) << 16;
+      if (s->records.capacity() > kKept) {
+        std::vector<Record>().swap(s->records);
+      } else {
+        s->records.clear();
+      }
+      ClgManager_trim(&s->clg, kKept);
       s->busy = false;
     }
   } release{scratch};

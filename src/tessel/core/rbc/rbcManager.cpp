@@ -4,6 +4,7 @@
 #include "tessel/core/rbc/rbcInt.h"
 
 #include "tessel/core/rbc/InlineResult.h"
+#include "tessel/core/utils/LRUCache.h"
 
 void Rbc_pkg_init() {}
 void Rbc_pkg_quit() {}
@@ -58,6 +59,79 @@ void Rbc_ManagerReset(Rbc_Manager_t* rbcm) {
 void Rbc_ManagerGC(Rbc_Manager_t* rbcm) {
   if (!rbcm) return;
   Dag_ManagerGC(rbcm->dagManager, nullptr, nullptr);
+}
+
+namespace {
+
+bool dying_or_null(Rbc_t* f) {
+  return f != nullptr && Dag_VertexIsDying(f);
+}
+
+// Whether an inlining result holds a dying vertex anywhere.
+bool holds_dying(const InlineResult* r) {
+  if (dying_or_null(r->original) || dying_or_null(r->walked) || dying_or_null(r->inlined) ||
+      dying_or_null(r->inlinedAndC) || dying_or_null(r->conjunction))
+    return true;
+  const ConjSet* set = r->conjSet;
+  for (const auto& entry : set->assignments)
+    if (dying_or_null(entry.first) || dying_or_null(entry.second.assigned) ||
+        dying_or_null(entry.second.flattened))
+      return true;
+  for (Rbc_t* v : set->variables)
+    if (dying_or_null(v)) return true;
+  for (const auto& image : set->images)
+    if (dying_or_null(image.second)) return true;
+  return false;
+}
+
+void forget_dying_inlinings(Rbc_Manager_t* rbcm) {
+  LRUCache_ptr cache = rbcm->inliningCache;
+  std::vector<const void*> gone;
+  OAHash_ptr table = &cache->hash;
+  for (OAHashIter i = OAHash_get_first_iter(table); !OAHash_iter_is_end(table, i);
+       i = OAHash_iter_next(table, i)) {
+    const void* key = nullptr;
+    void* value = nullptr;
+    LRUCache_iter_values(cache, i, &key, &value);
+    if (dying_or_null(static_cast<Rbc_t*>(const_cast<void*>(key))) ||
+        holds_dying(static_cast<const InlineResult*>(value)))
+      gone.push_back(key);
+  }
+  for (const void* key : gone)
+    LRUCache_remove(cache, key);
+}
+
+void forget_dying_numbers(std::vector<Rbc_t*>& inverse, Rbc_t* extra_key) {
+  for (Rbc_t*& v : inverse)
+    if (v != nullptr && v != extra_key && Dag_VertexIsDying(v)) v = nullptr;
+}
+
+} // namespace
+
+std::uint64_t Rbc_ManagerOpenPoint(Rbc_Manager_t* rbcm) {
+  return Dag_ManagerOpenPoint(rbcm->dagManager);
+}
+
+void Rbc_ManagerClosePoints(Rbc_Manager_t* rbcm) {
+  Dag_ManagerClosePoints(rbcm->dagManager);
+}
+
+std::size_t Rbc_ManagerCollectBegin(Rbc_Manager_t* rbcm, std::uint64_t since,
+                                    const std::vector<Rbc_t*>& roots) {
+  const std::size_t dying = Dag_CollectBegin(rbcm->dagManager, since, roots.data(), roots.size());
+  if (dying == 0) return 0;
+  forget_dying_inlinings(rbcm);
+  forget_dying_numbers(rbcm->cnfVar2rbcNode_model, Rbc_get_extra_var_key(rbcm));
+  forget_dying_numbers(rbcm->cnfVar2rbcNode_fresh, Rbc_get_extra_var_key(rbcm));
+  return dying;
+}
+
+bool Rbc_IsDying(Rbc_t* f) {
+  return Dag_VertexIsDying(f);
+}
+
+std::size_t Rbc_ManagerCollectFinish(Rbc_Manager_t* rbcm) {
+  return Dag_CollectFinish(rbcm->dagManager);
 }
 
 TesselEnv_ptr Rbc_ManagerGetEnvironment(Rbc_Manager_t* rbcm) {

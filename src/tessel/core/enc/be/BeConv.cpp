@@ -278,6 +278,16 @@ void be_conv_clean_memo(SymbTable_ptr st) {
   clear_assoc(memo_of(st));
 }
 
+void be_conv_memo_circuits(SymbTable_ptr st, std::vector<be_ptr>* out) {
+  assoc_foreach(
+      memo_of(st),
+      [](void*, void* value, void* arg) {
+        static_cast<std::vector<be_ptr>*>(arg)->push_back(static_cast<be_ptr>(value));
+        return ST_CONTINUE;
+      },
+      out);
+}
+
 be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr be_enc, node_ptr expr) {
   return Converter(be_enc, -1).run(expr);
 }

@@ -12,6 +12,8 @@
 
 #include "tessel/core/enc/be/BeEnc.h"
 
+#include <vector>
+
 // The untimed circuit of a Boolean expression (variables and bits, NEXT of
 // state variables, the connectives, CASE and IFTHENELSE, ATTIME of a time);
 // a null expression is true. NEXT of a frozen variable is the variable
@@ -26,3 +28,5 @@ node_ptr Bmc_Conv_BexpList2BeList(BeEnc_ptr be_enc, node_ptr list);
 // Empties the memo of the symbol table (its circuits belong to an encoder
 // that goes away).
 void be_conv_clean_memo(SymbTable_ptr st);
+// Appends the circuits the memo of the symbol table holds.
+void be_conv_memo_circuits(SymbTable_ptr st, std::vector<be_ptr>* out);

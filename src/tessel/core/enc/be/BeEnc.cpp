@@ -594,6 +594,26 @@ be_ptr BeEnc_untimed_expr_to_timed(BeEnc_ptr self, be_ptr expr, int time) {
   return r;
 }
 
+std::uint64_t BeEnc_open_collection_point(BeEnc_ptr self) {
+  return Be_Manager_OpenPoint(self->be_mgr);
+}
+
+void BeEnc_close_collection_points(BeEnc_ptr self) {
+  Be_Manager_ClosePoints(self->be_mgr);
+}
+
+std::size_t BeEnc_collect_since(BeEnc_ptr self, std::uint64_t since, std::vector<be_ptr> roots) {
+  roots.reserve(roots.size() + 2 * self->shift_hash.size() + self->name2be.size());
+  for (const auto& entry : self->shift_hash) {
+    roots.push_back(entry.first.expr);
+    roots.push_back(entry.second);
+  }
+  for (const auto& entry : self->name2be)
+    roots.push_back(entry.second);
+  be_conv_memo_circuits(self->symb_table, &roots);
+  return Be_Manager_CollectSince(self->be_mgr, since, roots);
+}
+
 be_ptr BeEnc_untimed_expr_to_times(BeEnc_ptr self, be_ptr expr, int curr_time, int frozen_time,
                                    int input_time, int next_time) {
   be_enc_grow_frames(self, std::max({curr_time, frozen_time, input_time, next_time}));

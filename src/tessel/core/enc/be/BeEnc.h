@@ -85,6 +85,16 @@ typedef BeEnc* BeEnc_ptr;
 
 BeEnc_ptr BeEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc);
 void BeEnc_destroy(BeEnc_ptr self);
+// A point after which BeEnc_collect_since may free circuits, and the end
+// of such collections (see Dag_ManagerOpenPoint).
+std::uint64_t BeEnc_open_collection_point(BeEnc_ptr self);
+void BeEnc_close_collection_points(BeEnc_ptr self);
+// Frees the circuits made after `since` that neither the roots nor what
+// the encoder keeps (its variables, its memoised shifts, the symbol table's
+// memo of converted expressions) reach. The caller names among the roots
+// every other circuit made since that it or anyone else still holds. The
+// number freed.
+std::size_t BeEnc_collect_since(BeEnc_ptr self, std::uint64_t since, std::vector<be_ptr> roots);
 
 int BeEnc_get_state_vars_num(const BeEnc* self);
 int BeEnc_get_frozen_vars_num(const BeEnc* self);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 
 namespace {
 
@@ -45,6 +46,21 @@ void ClgManager_destroy(ClgManager_ptr mgr) {
 
 void ClgManager_clear(ClgManager_ptr mgr) {
   mgr->used = 0;
+}
+
+void ClgManager_trim(ClgManager_ptr mgr, std::size_t keep) {
+  mgr->used = 0;
+  const std::size_t blocks = (keep + ClgManager::kBlock - 1) / ClgManager::kBlock;
+  if (mgr->blocks.size() > blocks) {
+    mgr->blocks.resize(blocks);
+    mgr->blocks.shrink_to_fit();
+  }
+  auto shrink = [keep](auto& v) {
+    if (v.capacity() > keep) std::remove_reference_t<decltype(v)>().swap(v);
+  };
+  shrink(mgr->buffer);
+  shrink(mgr->cells);
+  shrink(mgr->stack);
 }
 
 clause_graph Clg_Lit(ClgManager_ptr mgr, int literal) {

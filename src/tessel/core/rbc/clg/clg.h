@@ -70,6 +70,9 @@ void ClgManager_destroy(ClgManager_ptr mgr);
 // Drops every vertex made through mgr (the graphs are no longer valid),
 // keeping the storage for the next ones.
 void ClgManager_clear(ClgManager_ptr mgr);
+// As ClgManager_clear, then gives back the storage beyond room for about
+// `keep` vertices (and as many buffer literals, cells and frames).
+void ClgManager_trim(ClgManager_ptr mgr, std::size_t keep);
 
 clause_graph Clg_Lit(ClgManager_ptr mgr, int literal);
 // Null a gives b, null b gives a, else a new conjunction (sizes add).

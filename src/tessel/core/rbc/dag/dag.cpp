@@ -3,9 +3,27 @@
 // length is freed without deep recursion). The traversal is in dagDfs.cpp.
 #include "tessel/core/rbc/dag/dag.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DAG_POISON_RECORDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DAG_POISON_RECORDS 1
+#endif
+#endif
+#ifdef DAG_POISON_RECORDS
+#include <sanitizer/asan_interface.h>
+#define DAG_POISON(p) ASAN_POISON_MEMORY_REGION((p), sizeof(Dag_Vertex))
+#define DAG_UNPOISON(p) ASAN_UNPOISON_MEMORY_REGION((p), sizeof(Dag_Vertex))
+#else
+#define DAG_POISON(p) ((void)(p))
+#define DAG_UNPOISON(p) ((void)(p))
+#endif
 
 namespace {
 
@@ -197,11 +215,18 @@ Dag_Manager::Dag_Manager() : random(0x5eed0da9u) {
     c = static_cast<int>(random() % 32);
 }
 
-Dag_Manager::~Dag_Manager() = default;
+Dag_Manager::~Dag_Manager() {
+  for (Dag_Vertex* v = freeRecords; v != nullptr;) {
+    DAG_UNPOISON(v);
+    Dag_Vertex* next = v->gcNext;
+    v = next;
+  }
+}
 
 Dag_Vertex* Dag_Manager::allocate() {
   if (freeRecords) {
     Dag_Vertex* v = freeRecords;
+    DAG_UNPOISON(v);
     freeRecords = v->gcNext;
     return v;
   }
@@ -253,6 +278,7 @@ Dag_Vertex* Dag_VertexLookup(Dag_Manager* dag, int symbol, std::int64_t data,
   DagVertexInit(dag, v);
   dag->vTable.insert(v, hash);
   v->inUnique = true;
+  if (dag->logging) dag->made.push_back(v);
   return v;
 }
 
@@ -281,6 +307,106 @@ void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux
     if (v->mark == 0) free_cascade(dag, v, free_data, free_aux);
     v = next;
   }
+}
+
+std::uint64_t Dag_ManagerOpenPoint(Dag_Manager* dag) {
+  dag->logging = true;
+  dag->loggedSince = dag->stats_created;
+  dag->made.clear();
+  return dag->loggedSince;
+}
+
+void Dag_ManagerClosePoints(Dag_Manager* dag) {
+  dag->logging = false;
+  std::vector<Dag_Vertex*>().swap(dag->made);
+}
+
+std::size_t Dag_CollectBegin(Dag_Manager* dag, std::uint64_t since, Dag_Vertex* const* roots,
+                             std::size_t count) {
+  if (!dag) return 0;
+  dag->dying.clear();
+  // The vertices that may be collected: those made after the point.
+  std::vector<Dag_Vertex*> candidates;
+  if (dag->logging && since >= dag->loggedSince) {
+    for (Dag_Vertex* v : dag->made)
+      if (v->serial > since) candidates.push_back(v);
+  } else {
+    const Dag_UniqueTable& table = dag->vTable;
+    for (std::size_t s = 0; s < table.slot_count(); ++s) {
+      Dag_Vertex* v = table.at(s);
+      if (v != nullptr && v->serial > since) candidates.push_back(v);
+    }
+  }
+  if (candidates.empty()) return 0;
+  const int reached = ++dag->dfsCode;
+  std::vector<Dag_Vertex*> stack;
+  auto reach = [&](Dag_Vertex* h) {
+    if (!h) return;
+    Dag_Vertex* v = Dag_VertexGetRef(h);
+    if (v->dag != dag || v->serial <= since || v->visit == reached) return;
+    v->visit = reached;
+    stack.push_back(v);
+  };
+  for (std::size_t i = 0; i < count; ++i)
+    reach(roots[i]);
+  for (Dag_Vertex* v : candidates)
+    if (v->mark > v->parents) reach(v);
+  while (!stack.empty()) {
+    Dag_Vertex* v = stack.back();
+    stack.pop_back();
+    for (unsigned i = 0; i < v->outDim; ++i)
+      reach(v->outList[i]);
+  }
+  dag->dyingCode = ++dag->dfsCode;
+  for (Dag_Vertex* v : candidates) {
+    if (v->visit == reached) continue;
+    v->visit = dag->dyingCode;
+    dag->dying.push_back(v);
+  }
+  return dag->dying.size();
+}
+
+bool Dag_VertexIsDying(const Dag_Vertex* h) {
+  if (h == nullptr) return false;
+  const Dag_Vertex* v = Dag_VertexGetRef(const_cast<Dag_Vertex*>(h));
+  return v->dag->dyingCode != 0 && v->visit == v->dag->dyingCode;
+}
+
+std::size_t Dag_CollectFinish(Dag_Manager* dag) {
+  if (!dag) return 0;
+  for (Dag_Vertex* v : dag->dying) {
+    dag->vTable.erase(v);
+    v->inUnique = false;
+    gc_list_remove(dag, v);
+  }
+  for (Dag_Vertex* v : dag->dying) {
+    for (unsigned i = 0; i < v->outDim; ++i) {
+      Dag_Vertex* c = Dag_VertexGetRef(v->outList[i]);
+      if (c->visit == dag->dyingCode) continue;
+      --c->parents;
+      if (--c->mark == 0 && !c->onGcList) gc_list_push(dag, c);
+    }
+  }
+  if (dag->logging) {
+    std::vector<Dag_Vertex*>& made = dag->made;
+    made.erase(std::remove_if(made.begin(), made.end(),
+                              [dag](const Dag_Vertex* v) { return v->visit == dag->dyingCode; }),
+               made.end());
+  }
+  // The pool hands released records out last in, first out: released from
+  // the highest address down, they are handed out in address order, as
+  // fresh records are, and circuits built from them keep their locality.
+  std::sort(dag->dying.begin(), dag->dying.end(), std::greater<Dag_Vertex*>());
+  const std::size_t freed = dag->dying.size();
+  for (Dag_Vertex* v : dag->dying) {
+    v->outDim = 0;
+    dag->release(v);
+    DAG_POISON(v);
+  }
+  dag->stats_freed += freed;
+  dag->dying.clear();
+  dag->dyingCode = 0;
+  return freed;
 }
 
 void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux) {

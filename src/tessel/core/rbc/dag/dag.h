@@ -160,6 +160,15 @@ public:
   // callback of another stacks its frames above the running one's.
   std::vector<Dag_DfsFrame> dfsStack;
   std::size_t dfsTop = 0; // frames in use
+  // The vertices a collection found unreachable, until it frees them, and
+  // the visit code they carry meanwhile (0: no collection under way).
+  std::vector<Dag_Vertex*> dying;
+  int dyingCode = 0;
+  // While a collection point is open: the vertices of the unique table made
+  // since it, oldest first, and the serial it was opened at.
+  bool logging = false;
+  std::uint64_t loggedSince = 0;
+  std::vector<Dag_Vertex*> made;
 
 private:
   std::vector<std::unique_ptr<Dag_Vertex[]>> chunks; // the pool's blocks
@@ -177,6 +186,30 @@ void Dag_ManagerFree(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_a
 // cascade: a child whose mark drops to 0 is freed at once, depth first,
 // without recursion.
 void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux);
+// Collection of the vertices made after a point, in two steps so that the
+// clients' caches can forget the dying vertices while they are still
+// readable. Dag_ManagerOpenPoint returns the point (the newest creation
+// serial) and lists the vertices made from then on, so that a collection
+// looks at those only; Dag_ManagerClosePoints stops the listing (a
+// collection without it scans the unique table). Dag_CollectBegin finds
+// every vertex of the unique table made after creation serial `since`
+// that no root reaches and no explicit mark
+// holds; older vertices and those made by Dag_VertexInsert are never
+// collected. Reaching stops at older vertices: they and their cones stay as
+// they are. Between the two calls nothing may be made in the store.
+// Dag_CollectFinish frees the dying vertices (a surviving child left
+// without parents goes back on the collection list) and returns their
+// number. Under the address sanitizer a record it freed is poisoned until
+// the pool hands it out again, so a handle kept past its collection fails
+// at its first use.
+std::size_t Dag_CollectBegin(Dag_Manager* dag, std::uint64_t since, Dag_Vertex* const* roots,
+                             std::size_t count);
+// Whether h's vertex was found dying by the collection under way.
+bool Dag_VertexIsDying(const Dag_Vertex* h);
+std::size_t Dag_CollectFinish(Dag_Manager* dag);
+std::uint64_t Dag_ManagerOpenPoint(Dag_Manager* dag);
+void Dag_ManagerClosePoints(Dag_Manager* dag);
+
 // The clean walk from h: every vertex below h gets its scratch slots back to
 // null and 0.
 void Dag_DfsClean(Dag_Vertex* h);
