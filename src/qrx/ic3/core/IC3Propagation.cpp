@@ -115,7 +115,6 @@ void IC3Core::admit_inductive_set(int t) {
     if (f.active && ++left > max_left_below) return;
   auto& as = state.assumptions;
   for (std::size_t j : fresh) {
-
     // The frame of level t holds the clause itself: the query needs no
     // relative induction, and only its answer is read.
     as.clear();

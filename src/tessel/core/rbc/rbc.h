@@ -63,14 +63,15 @@ void Rbc_ManagerReset(Rbc_Manager_t* rbcm);
 void Rbc_ManagerGC(Rbc_Manager_t* rbcm);
 // Collection of the circuits made after a point (see Dag_CollectBegin):
 // Rbc_ManagerOpenPoint marks the point (Rbc_ManagerClosePoints once no
-// collection follows); Rbc_ManagerCollectBegin finds
-// the vertices made since that no root reaches, and makes the manager's own
-// tables forget them (the inlining results that hold one, the inverse CNF
-// numbering); the caller then makes its own caches forget every vertex
-// Rbc_IsDying answers true for, and Rbc_ManagerCollectFinish frees them
-// (their number). Every handle made after the point and kept by anyone
-// must be among the roots or below one; nothing may be built between the
-// two calls. CNF numbers stay with the vertices that keep them.
+// collection follows); Rbc_ManagerCollectBegin finds the vertices made
+// since that no root reaches (their number: none, nothing to finish), and
+// makes the manager's own tables forget them (the inlining results that
+// hold one, the inverse CNF numbering); the caller then makes its own
+// caches forget every vertex Rbc_IsDying answers true for, and
+// Rbc_ManagerCollectFinish frees them (their number). Every handle made
+// after the point and kept by anyone must be among the roots or below one;
+// nothing may be built between the two calls. CNF numbers stay with the
+// vertices that keep them.
 std::uint64_t Rbc_ManagerOpenPoint(Rbc_Manager_t* rbcm);
 void Rbc_ManagerClosePoints(Rbc_Manager_t* rbcm);
 std::size_t Rbc_ManagerCollectBegin(Rbc_Manager_t* rbcm, std::uint64_t since,

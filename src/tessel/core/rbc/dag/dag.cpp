@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -363,6 +363,9 @@ std::size_t Dag_CollectBegin(Dag_Manager* dag, std::uint64_t since, Dag_Vertex* 
     v->visit = dag->dyingCode;
     dag->dying.push_back(v);
   }
+  // Nothing to free: no collection stays under way, and the caller need not
+  // finish one.
+  if (dag->dying.empty()) dag->dyingCode = 0;
   return dag->dying.size();
 }
 

@@ -192,11 +192,12 @@ void Dag_ManagerGC(Dag_Manager* dag, Dag_ProcPtr free_data, Dag_ProcPtr free_aux
 // serial) and lists the vertices made from then on, so that a collection
 // looks at those only; Dag_ManagerClosePoints stops the listing (a
 // collection without it scans the unique table). Dag_CollectBegin finds
-// every vertex of the unique table made after creation serial `since`
-// that no root reaches and no explicit mark
-// holds; older vertices and those made by Dag_VertexInsert are never
-// collected. Reaching stops at older vertices: they and their cones stay as
-// they are. Between the two calls nothing may be made in the store.
+// every vertex of the unique table made after creation serial `since` that
+// no root reaches and no explicit mark holds, and returns their number
+// (none: there is nothing to finish); older vertices and those made by
+// Dag_VertexInsert are never collected. Reaching stops at older vertices:
+// they and their cones stay as they are. Between the two calls nothing may
+// be made in the store.
 // Dag_CollectFinish frees the dying vertices (a surviving child left
 // without parents goes back on the collection list) and returns their
 // number. Under the address sanitizer a record it freed is poisoned until

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <initializer_list>
+#include <limits>
 #include <unordered_map>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
