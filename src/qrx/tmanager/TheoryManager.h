@@ -155,9 +155,9 @@ public:
   // stands for every arithmetic term, also where the array model reads
   // indices and elements); null otherwise.
   const Term_* nonlinear_model_value(const Term_* t) const;
-  // The value of an array in that model when the array solver keeps no
-  // model of its own (it keeps one only under model generation); null
-  // otherwise.
+  // The value of an array in that model when the array solver built no
+  // model of its own for this check (it builds one only under model
+  // generation, for a check that wants a theory model); null otherwise.
   const Term_* unkept_array_value(const Term_* t) const;
   // The logger (not owned from now on) for the manager and every solver.
   void set_logger(Logger* l);

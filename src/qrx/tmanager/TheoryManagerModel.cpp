@@ -84,8 +84,11 @@ const Term_* TheoryManager::unkept_array_value(const Term_* t) const {
   if (na == nullptr || !na->sat_check_model_taken() || !enabled[ARR] ||
       !term_manager->is_array_type(TermManager::type_of(t)))
     return nullptr;
+  // The array solver's own values only where it built them for this
+  // check: a check that wanted no theory model leaves them unbuilt even
+  // when the solver could.
   const auto* arr = static_cast<const ArrSolverInterface*>(solvers[ARR]);
-  if (arr->keeps_models()) return nullptr;
+  if (model_built && arr->keeps_models()) return nullptr;
   return na->get_check_model_value(t);
 }
 
