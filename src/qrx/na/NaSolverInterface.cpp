@@ -354,7 +354,6 @@ const Term_* NaSolverInterface::get_model_value(const Term_* t) {
     QNumber v;
     return evaluator->get_model(t, v) ? term_manager->make_number(v) : nullptr;
   }
-  if (!satenv_model || satenv == nullptr) return nullptr;
   // Unless it held the whole formulas, the check saw only the arithmetic
   // literals: its values of arrays and other sorts need not satisfy the
   // constraints the other solvers hold, which value them.

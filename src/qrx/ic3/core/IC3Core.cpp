@@ -270,12 +270,10 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
       reset_main();
       solver->begin_temp_clauses();
     }
-    if (is_cex(queue)) {
+    std::vector<Cube> prefix;
+    if (is_cex(queue, &prefix)) {
       IC3_LOG(5) << "found counterexample" << endlog;
-      if (queue.top()->level != 0) {
-        const std::vector<Cube>* path = cex_handler->known_path(queue.top());
-        state.cex_trace.insert(state.cex_trace.end(), path->begin(), path->end());
-      }
+      state.cex_trace.insert(state.cex_trace.end(), prefix.begin(), prefix.end());
       for (const ProofObligation* o = queue.top(); o != nullptr; o = o->next)
         state.cex_trace.push_back(*o->cube);
       result = false;
@@ -334,8 +332,14 @@ bool IC3Core::rec_block_cube(const Cube& c, int level) {
   return result;
 }
 
-bool IC3Core::is_cex(ProofObligationQueue& queue) {
-  if (queue.top()->level != 0 && cex_handler->known_path(queue.top()) == nullptr) return false;
+bool IC3Core::is_cex(ProofObligationQueue& queue, std::vector<Cube>* prefix) {
+  // Above level 0 only an obligation on a kept path can be one; its path is
+  // read before the handler runs, which may change the paths it keeps.
+  if (queue.top()->level != 0) {
+    const std::vector<Cube>* path = cex_handler->known_path(queue.top());
+    if (path == nullptr) return false;
+    if (prefix != nullptr) *prefix = *path;
+  }
   if (!(*cex_handler)(queue)) return false;
   if (live_in_force()) {
     LiveOutcome r = LiveOutcome::FAILED;

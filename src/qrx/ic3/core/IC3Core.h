@@ -133,7 +133,9 @@ public:
   bool check_init();
   bool get_bad_cube(Cube* out);
   bool rec_block_cube(const Cube& c, int level);
-  bool is_cex(ProofObligationQueue& queue);
+  // Whether the top obligation is a counterexample; the kept path that
+  // leads to it from an initial state, when above level 0, goes to prefix.
+  bool is_cex(ProofObligationQueue& queue, std::vector<Cube>* prefix = nullptr);
   void print_frames(int level);
   bool extract_model(int level, Cube* state_out, Cube* inputs_out);
   void generalize_model(int level, const Cube& cube, const Cube& inputs, const Cube* target,

@@ -1072,28 +1072,21 @@ bool make_waiting_room(JsonRpcGateway* g, const std::string& peer) {
 // quick succession would otherwise fill the waiting room with connections
 // nobody waits on, and newcomers would be answered busy.
 void drop_departed(JsonRpcGateway* g) {
-  auto fd_of = [](const Parked& p) {
-    return g_socket_get_fd(g_socket_connection_get_socket(p.tcp));
-  };
   std::vector<pollfd> fds;
   fds.reserve(g->parked_count);
   for (auto& entry : g->parked)
     for (const std::deque<Parked>* q : {&entry.second.ready, &entry.second.bare})
       for (const Parked& p : *q)
-        fds.push_back({fd_of(p), POLLRDHUP, 0});
+        fds.push_back({g_socket_get_fd(g_socket_connection_get_socket(p.tcp)), POLLRDHUP, 0});
   if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0) return;
-  std::unordered_set<int> gone;
-  for (const pollfd& f : fds) {
-    int unread = 0;
-    if ((f.revents & (POLLERR | POLLHUP)) != 0 ||
-        ((f.revents & POLLRDHUP) != 0 && ioctl(f.fd, FIONREAD, &unread) == 0 && unread == 0))
-      gone.insert(f.fd);
-  }
-  for (auto it = g->parked.begin(); it != g->parked.end() && !gone.empty();) {
+  // The queues are walked in the order their descriptors were polled.
+  std::size_t n = 0;
+  for (auto it = g->parked.begin(); it != g->parked.end();) {
     for (std::deque<Parked>* q : {&it->second.ready, &it->second.bare}) {
       std::deque<Parked> kept;
       for (Parked& p : *q) {
-        if (gone.count(fd_of(p)) == 0) {
+        const short r = fds[n++].revents;
+        if ((r & (POLLERR | POLLHUP)) == 0 && ((r & POLLRDHUP) == 0 || bytes_waiting(p.tcp) > 0)) {
           kept.push_back(p);
           continue;
         }
